@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <lum/format.h>
-
 #include "sign_tool.h"
 #include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <lum/format.h>
 
 namespace integrity_check_tool::test {
 namespace {
 
 // CR LF pairs catch a signature over canonicalised text instead of the bytes.
-const std::string kContent = "<?xml version=\"1.0\"?>\r\n<manifest>\n  <file path=\"bin/agent\"/>\r\n</manifest>\n";
+const std::string kContent =
+    "<?xml version=\"1.0\"?>\r\n<manifest>\n  <file path=\"bin/agent\"/>\r\n</manifest>\n";
 
 bool Contains(const std::string& text, const std::string& part)
 {
@@ -22,12 +22,15 @@ protected:
 
     static std::vector<std::string> LumArguments(const std::string& type = "lum")
     {
-        return {"--type", type, "--key", Demo("regular/leaf.key"), "--cert", Demo("regular/leaf.pem"),
+        return {"--type",  type,
+                "--key",   Demo("regular/leaf.key"),
+                "--cert",  Demo("regular/leaf.pem"),
                 "--chain", Demo("regular/inter.pem")};
     }
 
     /// Signs the input with `arguments` plus any `extra` ones.
-    ProcessResult Sign(std::vector<std::string> arguments, const std::vector<std::string>& extra = {}) const
+    ProcessResult Sign(std::vector<std::string> arguments,
+                       const std::vector<std::string>& extra = {}) const
     {
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(input_.string());
@@ -39,10 +42,10 @@ protected:
     {
         WriteFile(dir_ / "content", parts.content);
         WriteFile(dir_ / "signature.der", parts.der);
-        const ProcessResult result = RunOpenSsl({"cms", "-verify", "-binary", "-inform", "DER", "-in",
-                                                 (dir_ / "signature.der").string(), "-content",
-                                                 (dir_ / "content").string(), "-CAfile", Demo("regular/root.pem"),
-                                                 "-purpose", "any", "-out", "/dev/null"});
+        const ProcessResult result = RunOpenSsl(
+            {"cms", "-verify", "-binary", "-inform", "DER", "-in",
+             (dir_ / "signature.der").string(), "-content", (dir_ / "content").string(), "-CAfile",
+             Demo("regular/root.pem"), "-purpose", "any", "-out", "/dev/null"});
         return result.exitStatus == 0;
     }
 
@@ -50,7 +53,9 @@ protected:
     std::string Print(const SignedParts& parts) const
     {
         WriteFile(dir_ / "signature.der", parts.der);
-        return RunOpenSsl({"cms", "-cmsout", "-print", "-inform", "DER", "-in", (dir_ / "signature.der").string()}).out;
+        return RunOpenSsl({"cms", "-cmsout", "-print", "-inform", "DER", "-in",
+                           (dir_ / "signature.der").string()})
+            .out;
     }
 
     SignedParts Parts(const Path& file) const
@@ -124,27 +129,30 @@ TEST_F(SigningTest, SecondSignatureIsRefusedUnlessReplaced)
 
 TEST_F(SigningTest, FailuresLeaveTheInputAndWriteNothing)
 {
-    WriteFile(dir_ / "garbage.key", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+    WriteFile(dir_ / "garbage.key",
+              "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
     const std::string missing = (dir_ / "missing.xml").string();
     const struct {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{"--type", "lum", "--key", Demo("alternative/leaf.key"), "--cert", Demo("regular/leaf.pem"), input_.string()},
+        {{"--type", "lum", "--key", Demo("alternative/leaf.key"), "--cert",
+          Demo("regular/leaf.pem"), input_.string()},
          "does not match certificate"},
-        {{"--type", "lum", "--key", Demo("regular/inter.key"), "--cert", Demo("regular/inter.pem"), input_.string()},
+        {{"--type", "lum", "--key", Demo("regular/inter.key"), "--cert", Demo("regular/inter.pem"),
+          input_.string()},
          "lacks the codeSigning extended key usage"},
-        {{"--type", "lum", "--key", (dir_ / "garbage.key").string(), "--cert", Demo("regular/leaf.pem"),
-          input_.string()},
+        {{"--type", "lum", "--key", (dir_ / "garbage.key").string(), "--cert",
+          Demo("regular/leaf.pem"), input_.string()},
          "Can't read private key"},
-        {{"--type", "lum", "--key", Demo("regular/leaf.key"), "--cert", Demo("regular/leaf.pem"), "--chain", missing,
-          input_.string()},
+        {{"--type", "lum", "--key", Demo("regular/leaf.key"), "--cert", Demo("regular/leaf.pem"),
+          "--chain", missing, input_.string()},
          "missing.xml is not a regular file"},
-        {{"--type", "lum", "--key", Demo("regular/leaf.key"), "--cert", Demo("regular/leaf.pem"), "--output",
-          (dir_ / "out.xml").string(), missing},
+        {{"--type", "lum", "--key", Demo("regular/leaf.key"), "--cert", Demo("regular/leaf.pem"),
+          "--output", (dir_ / "out.xml").string(), missing},
          "missing.xml is not a regular file"},
-        {{"--type", "lum", "--key", Demo("regular/leaf.key"), "--cert", Demo("regular/leaf.pem"), "--output",
-          (dir_ / "out.xml").string(), dir_.path().string()},
+        {{"--type", "lum", "--key", Demo("regular/leaf.key"), "--cert", Demo("regular/leaf.pem"),
+          "--output", (dir_ / "out.xml").string(), dir_.path().string()},
          "is not a regular file"},
     };
     for (const auto& failure : cases) {
@@ -154,7 +162,8 @@ TEST_F(SigningTest, FailuresLeaveTheInputAndWriteNothing)
         EXPECT_TRUE(Contains(result.err, failure.message)) << result.err;
         EXPECT_TRUE(result.err.ends_with("FAILED\n")) << result.err;
         EXPECT_EQ(ReadFile(input_), kContent);
-        EXPECT_EQ(ListDirectory(dir_.path()), (std::vector<std::string>{"garbage.key", "manifest.xml"}));
+        EXPECT_EQ(ListDirectory(dir_.path()),
+                  (std::vector<std::string>{"garbage.key", "manifest.xml"}));
     }
 }
 
@@ -162,7 +171,8 @@ TEST_F(SigningTest, TrailersThatCannotBeStrippedAreKept)
 {
     const std::string vorn2 = kContent + std::string("\x00VORN2SG", 8);
     const std::string oversized = kContent + std::string("\x7F\xFF\xFF\xFF\x00LUMSIG\x01", 12);
-    const std::string notCms = kContent + "not a CMS structure" + std::string("\x00\x00\x00\x13\x00LUMSIG\x01", 12);
+    const std::string notCms =
+        kContent + "not a CMS structure" + std::string("\x00\x00\x00\x13\x00LUMSIG\x01", 12);
     const struct {
         std::string file;
         std::vector<std::string> extra;
@@ -194,10 +204,8 @@ constexpr const char* kOpenSslRecipe = R"sh(
 openssl cms -sign -binary -in manifest.xml -signer leaf.pem -inkey leaf.key \
     -certfile inter.pem -outform DER -out manifest.p7s
 len=$(wc -c < manifest.p7s)
-{ cat manifest.xml manifest.p7s
-  printf "$(printf '\\%03o' $((len >> 24 & 255)) $((len >> 16 & 255)) $((len >> 8 & 255)) $((len & 255)))"
-  printf '\000LUMSIG\001'
-} > manifest.signed.xml
+be32=$(printf '\\%03o' $((len >> 24 & 255)) $((len >> 16 & 255)) $((len >> 8 & 255)) $((len & 255)))
+{ cat manifest.xml manifest.p7s; printf "$be32"; printf '\000LUMSIG\001'; } > manifest.signed.xml
 )sh";
 
 TEST_F(SigningTest, StockOpenSslRecipeMakesTheSameLayout)
@@ -214,11 +222,12 @@ TEST_F(SigningTest, StockOpenSslRecipeMakesTheSameLayout)
     EXPECT_TRUE(Verifies(parts));
 
     // The tool recognises it as a well-formed signature it can replace.
-    const ProcessResult replaced = RunSign({"--type", "lum", "--key", Demo("regular/leaf.key"), "--cert",
-                                            Demo("regular/leaf.pem"), "--replace", made.string()});
+    const ProcessResult replaced =
+        RunSign({"--type", "lum", "--key", Demo("regular/leaf.key"), "--cert",
+                 Demo("regular/leaf.pem"), "--replace", made.string()});
     ASSERT_EQ(replaced.exitStatus, 0) << replaced.err;
     EXPECT_EQ(Parts(made).content, kContent);
 }
 
-}  // namespace
-}  // namespace integrity_check_tool::test
+} // namespace
+} // namespace integrity_check_tool::test
