@@ -6,11 +6,6 @@
 namespace integrity_check_tool::test {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 TEST(SignCommandLineTest, HelpListsEveryForm)
 {
     const ProcessResult result = RunSign({"--help"});
@@ -25,13 +20,20 @@ TEST(SignCommandLineTest, HelpListsEveryForm)
     EXPECT_EQ(result.err, "");
 }
 
-TEST(SignCommandLineTest, UsageErrorsNameTheProblem)
+// Every refusal names its reason, fails, and leaves the directory as it was.
+TEST(SignCommandLineTest, RefusalsNameTheProblemAndWriteNothing)
 {
     TempDir dir;
     const std::string file = (dir / "manifest.xml").string();
     WriteFile(file, "<manifest/>");
+    const std::string garbageKey = (dir / "garbage.key").string();
+    WriteFile(garbageKey, "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+    const std::string fresh = (dir / "new").string();
+    const std::string missing = (dir / "missing.xml").string();
     const std::string key = Demo("regular/leaf.key");
     const std::string cert = Demo("regular/leaf.pem");
+    const std::vector<std::string> crl = {"--make-crl", "--ca-cert", Demo("regular/root.pem"),
+                                          "--output", fresh};
     const struct {
         std::vector<std::string> arguments;
         std::string message;
@@ -46,29 +48,56 @@ TEST(SignCommandLineTest, UsageErrorsNameTheProblem)
         {{"--type", "lum", "--make-crl"}, "Give only one of"},
         {{"--type", "lum", "--key", key, "--cert", cert, "--revoke", "01", file},
          "Option --revoke can't be used with --type"},
-        {{"--make-crl", "--ca-cert", cert, "--ca-key", key, "--days", "0", "--output", file},
-         "Invalid number of days: 0"},
         {{"--make-container", "--root", cert, "--output", file}, "Give at least one CRL"},
         {{"--type", "vorn2", "--key", key, "--cert", cert, file},
          "Option --cert can't be used with --type vorn2"},
         {{"--type", "vorn2", "--key", key, "--digest", "sha256", file},
          "Option --digest can't be used with --type vorn2"},
-        {{"--gen-key", "rsa", "--output", file}, "Unknown key type: rsa"},
-        {{"--gen-key", "gost256", "--output", file, "--pubout", file},
+        // Keys and certificates that do not fit.
+        {{"--type", "lum", "--key", Demo("alternative/leaf.key"), "--cert", cert, file},
+         "does not match certificate"},
+        {{"--type", "lum", "--key", Demo("regular/inter.key"), "--cert", Demo("regular/inter.pem"),
+          file},
+         "lacks the codeSigning extended key usage"},
+        {{"--type", "lum", "--key", garbageKey, "--cert", cert, file}, "Can't read private key"},
+        {{"--type", "vorn2", "--key", key, file}, "Can't read private key from"},
+        {{"--type", "vorn2", "--key", Demo("regular/gost256.pub.pem"), file},
+         "Invalid GOST private key"},
+        // Inputs that are no regular file.
+        {{"--type", "lum", "--key", key, "--cert", cert, "--chain", missing, file},
+         "missing.xml is not a regular file"},
+        {{"--type", "lum", "--key", key, "--cert", cert, "--output", fresh, missing},
+         "missing.xml is not a regular file"},
+        {{"--type", "lum", "--key", key, "--cert", cert, "--output", fresh, dir.path().string()},
+         "is not a regular file"},
+        // CRLs.
+        {Concat(crl, {"--ca-key", Demo("regular/root.key"), "--days", "0"}),
+         "Invalid number of days: 0"},
+        {Concat(crl, {"--ca-key", Demo("regular/root.key"), "--revoke", "12xy"}),
+         "Invalid serial number: 12xy"},
+        {Concat(crl, {"--ca-key", Demo("alternative/root.key")}), "does not match certificate"},
+        // Key generation never overwrites.
+        {{"--gen-key", "rsa", "--output", fresh}, "Unknown key type: rsa"},
+        {{"--gen-key", "gost512", "--paramset", "D", "--output", fresh},
+         "Unknown GOST parameter set D"},
+        {{"--gen-key", "gost256", "--output", file}, "manifest.xml already exists"},
+        {{"--gen-key", "gost256", "--output", fresh, "--pubout", fresh},
          "--pubout must name another file"},
-        {{"--gen-key", "gost256", "--output", file, "--key", key},
+        {{"--gen-key", "gost256", "--output", fresh, "--key", key},
          "Option --key can't be used with --gen-key"},
-        {{"--gen-key", "gost256", "--output", file, file}, "--gen-key takes no FILE"},
+        {{"--gen-key", "gost256", "--output", fresh, file}, "--gen-key takes no FILE"},
     };
     for (const auto& usage : cases) {
         SCOPED_TRACE(usage.message);
         const ProcessResult result = RunSign(usage.arguments);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_TRUE(Contains(result.err, usage.message)) << result.err;
-        EXPECT_TRUE(result.err.ends_with("FAILED\n"));
+        EXPECT_TRUE(result.err.ends_with("FAILED\n")) << result.err;
         EXPECT_EQ(result.out, "");
+        EXPECT_EQ(ReadFile(file), "<manifest/>");
+        EXPECT_EQ(ListDirectory(dir.path()),
+                  (std::vector<std::string>{"garbage.key", "manifest.xml"}));
     }
-    EXPECT_EQ(ReadFile(file), "<manifest/>");
 }
 
 } // namespace

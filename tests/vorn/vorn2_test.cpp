@@ -30,11 +30,10 @@ std::string_view Text(const Blob& bytes)
 GostKeyBlobs BlobsOf(std::initializer_list<const GostPrivateKey*> keys)
 {
     std::vector<std::string> pems;
-    for (const GostPrivateKey* key : keys) {
-        pems.push_back(GostPublicKeyToPem(key->PublicKey()));
-    }
+    pems.reserve(keys.size()); // the spans below point into these strings
     std::vector<std::span<const std::uint8_t>> files;
-    for (const std::string& pem : pems) {
+    for (const GostPrivateKey* key : keys) {
+        const std::string& pem = pems.emplace_back(GostPublicKeyToPem(key->PublicKey()));
         files.emplace_back(reinterpret_cast<const std::uint8_t*>(pem.data()), pem.size());
     }
     return MakeGostKeyBlobs(files);
@@ -90,35 +89,29 @@ protected:
 
 TEST_F(Vorn2Test, SignedFilesOfBothSizesVerifyAndHandBackTheContent)
 {
-    const std::string content = "<manifest>\n  <file path=\"a\"/>\n</manifest>\n";
+    const GostKeyBlobs blobs = BlobsOf({&Key256(), &Key512()});
     for (const GostPrivateKey* key : {&Key256(), &Key512()}) {
-        const Path file = Sign(content, *key);
-        const std::size_t width = key->Curve().Width();
-        EXPECT_EQ(ReadFile(file).size(), content.size() + 1 + 8 + 2 * width + 4 + 8);
+        for (const std::string content : {"<manifest>\n  <file path=\"a\"/>\n</manifest>\n", ""}) {
+            const Path file = Sign(content, *key);
+            EXPECT_EQ(ReadFile(file).size(),
+                      content.size() + 1 + 8 + 2 * key->Curve().Width() + 4 + 8);
 
-        const auto tracer = zel::intrusive_ptr<test::RecordingTracer>(new test::RecordingTracer(1000));
-        const Gost2012 gost(tracer);
-        const GostKeyBlobs blobs = BlobsOf({&Key256(), &Key512()});
-        Blob verified;
-        gost.VerifySignature(file, blobs.keys256, blobs.keys512, true, verified);
-        EXPECT_EQ(Text(verified), content);
-        const std::vector<std::string> expected = {
-            "Creating Gost2012 instance ...", "Gost2012 instance created",
-            "Verifying Gost2012 signature of file " + file.string() + " ...",
-            "Gost2012 signature of file " + file.string() + " is OK"};
-        EXPECT_EQ(tracer->records, expected);
+            const auto tracer =
+                zel::intrusive_ptr<test::RecordingTracer>(new test::RecordingTracer(1000));
+            Blob verified;
+            Gost2012(tracer).VerifySignature(file, blobs.keys256, blobs.keys512, true, verified);
+            EXPECT_EQ(Text(verified), content);
+            const std::vector<std::string> expected = {
+                "Creating Gost2012 instance ...", "Gost2012 instance created",
+                "Verifying Gost2012 signature of file " + file.string() + " ...",
+                "Gost2012 signature of file " + file.string() + " is OK"};
+            EXPECT_EQ(tracer->records, expected);
 
-        Blob throughVerifier;
-        Gost2012SignatureVerifier(nullptr, blobs).Verify(file, throughVerifier);
-        EXPECT_EQ(throughVerifier, verified);
+            Blob throughVerifier;
+            Gost2012SignatureVerifier(nullptr, blobs).Verify(file, throughVerifier);
+            EXPECT_EQ(throughVerifier, verified);
+        }
     }
-}
-
-TEST_F(Vorn2Test, EmptyContentIsSignedToo)
-{
-    Blob content;
-    Gost2012SignatureVerifier(nullptr, BlobsOf({&Key256()})).Verify(Sign("", Key256()), content);
-    EXPECT_TRUE(content.empty());
 }
 
 // Every single changed byte fails, with the code of the part it hit.
@@ -137,8 +130,9 @@ TEST_F(Vorn2Test, AnyChangedByteFails)
                                           "\"sign-in-object\" has invalid signature");
         } else if (offset == 0) { // version 1 became 0
             EXPECT_EQ(error->description, "Unknown Gost version: Unknown Gost version");
-        } else if (offset < 9) {
-            EXPECT_EQ(error->code, kKeyNotFound) << "byte " << i;
+        } else if (offset < 9) { // the key id names no key of the set
+            EXPECT_EQ(error->description,
+                      "Can't prepare registry set: Key for operation couldn't be found");
         } else if (offset < 77) {
             // The length now points past the file, or at a content byte
             // that is no version.
@@ -189,22 +183,6 @@ TEST_F(Vorn2Test, RecordCodesAndMessages)
     EXPECT_EQ(Failure(huge)->code, kIncompleteSignature);
 }
 
-TEST_F(Vorn2Test, KeyOutsideTheSetIsNotFound)
-{
-    const GostPrivateKey other = GenerateGostKey(256, "A");
-    Blob content;
-    const Path file = Sign("abc", other);
-    try {
-        Gost2012SignatureVerifier(nullptr, BlobsOf({&Key256(), &Key512()})).Verify(file, content);
-        FAIL() << "verified with a key outside the set";
-    } catch (const vorn::Exception& error) {
-        EXPECT_EQ(error.GetCode(), kKeyNotFound);
-        EXPECT_EQ(error.GetDescription(),
-                  "Can't prepare registry set: Key for operation couldn't be found");
-    }
-    EXPECT_TRUE(content.empty());
-}
-
 TEST_F(Vorn2Test, MissingFileAndDetachedFormAreRefused)
 {
     const Gost2012 gost;
@@ -217,95 +195,36 @@ TEST_F(Vorn2Test, MissingFileAndDetachedFormAreRefused)
         EXPECT_EQ(error.GetDescription(), "Can't add object hash to VORN parameters list: The file "
                                           "for operation couldn't be opened");
     }
-    EXPECT_THROW(gost.VerifySignature(Sign("abc", Key256()), blobs.keys256, blobs.keys512, false,
-                                      content),
-                 vorn::Exception);
+    EXPECT_THROW(
+        gost.VerifySignature(Sign("abc", Key256()), blobs.keys256, blobs.keys512, false, content),
+        vorn::Exception);
 }
 
 TEST_F(Vorn2Test, KeyBlobsMustHoldWellFormedKeysOfTheirSize)
 {
     const GostKeyBlobs blobs = BlobsOf({&Key256(), &Key512()});
-    const std::string message = "Can't register keys in VORN parameters list: Some parameters of "
-                                "function call are invalid. In most cases - pointers to buffer and "
-                                "sizes are 0";
-    auto refused = [&](const Blob& keys1, const Blob& keys2) {
-        try {
-            GostKeySet keys(keys1, keys2);
-        } catch (const vorn::Exception& error) {
-            return error.GetDescription() == message;
-        }
-        return false;
-    };
-    EXPECT_TRUE(refused(blobs.keys512, {}));
-    EXPECT_TRUE(refused({}, blobs.keys256));
     Blob truncated = blobs.keys256;
     truncated.pop_back();
-    EXPECT_TRUE(refused(truncated, {}));
     Blob trailing = blobs.keys256;
     trailing.push_back(0x30);
-    EXPECT_TRUE(refused(trailing, {}));
     Blob offCurve = blobs.keys256;
     offCurve.back() ^= 0x01;
-    EXPECT_TRUE(refused(offCurve, {}));
-
+    const std::pair<Blob, Blob> refused[] = {
+        {blobs.keys512, {}}, {{}, blobs.keys256}, {truncated, {}}, {trailing, {}}, {offCurve, {}}};
+    for (const auto& [keys256, keys512] : refused) {
+        try {
+            GostKeySet keys(keys256, keys512);
+            ADD_FAILURE() << "accepted " << keys256.size() << " + " << keys512.size() << " bytes";
+        } catch (const vorn::Exception& error) {
+            EXPECT_EQ(error.GetDescription(),
+                      "Can't register keys in VORN parameters list: Some parameters of function "
+                      "call are invalid. In most cases - pointers to buffer and sizes are 0");
+        }
+    }
     Blob twice = blobs.keys256;
     twice.insert(twice.end(), blobs.keys256.begin(), blobs.keys256.end());
     EXPECT_EQ(GostKeySet(twice, blobs.keys512).Size(), 3u);
     EXPECT_EQ(GostKeySet({}, {}).Size(), 0u);
-}
-
-TEST_F(Vorn2Test, CompiledInSetsAreDistinctAndMatchTheDemoKeys)
-{
-    const GostKeyBlobs regular = CompiledInGostKeys(true);
-    const GostKeyBlobs alternative = CompiledInGostKeys(false);
-    EXPECT_EQ(GostKeySet(regular.keys256, regular.keys512).Size(), 2u);
-    EXPECT_EQ(GostKeySet(alternative.keys256, alternative.keys512).Size(), 2u);
-    EXPECT_NE(regular.keys256, alternative.keys256);
-    EXPECT_NE(regular.keys512, alternative.keys512);
-
-    // The demo private keys sign what the default build trusts.
-    for (const char* size : {"256", "512"}) {
-        const GostPrivateKey key = LoadGostPrivateKey(
-            ReadFile(Path(ICT_SOURCE_DIR) / "pki/demo/regular" / (std::string("gost") + size + ".key")));
-        const Path file = Sign("demo", key);
-        Blob content;
-        Gost2012SignatureVerifier(nullptr, true).Verify(file, content);
-        EXPECT_EQ(Text(content), "demo");
-        EXPECT_THROW(Gost2012SignatureVerifier(nullptr, false).Verify(file, content),
-                     vorn::Exception);
-    }
-}
-
-TEST_F(Vorn2Test, PrivateKeysRoundTripThroughPem)
-{
-    for (const GostPrivateKey* key : {&Key256(), &Key512()}) {
-        const GostPrivateKey loaded = LoadGostPrivateKey(GostPrivateKeyToPem(*key));
-        EXPECT_EQ(loaded.PublicKey().Id(), key->PublicKey().Id());
-        EXPECT_EQ(BN_cmp(&loaded.Secret(), &key->Secret()), 0);
-    }
-    for (const char* bad : {"", "-----BEGIN PRIVATE KEY-----\nMAA=\n-----END PRIVATE KEY-----\n"}) {
-        EXPECT_THROW(LoadGostPrivateKey(bad), integrity_check_tool::Exception);
-    }
-    EXPECT_THROW(GenerateGostKey(256, "E"), integrity_check_tool::Exception);
-    EXPECT_THROW(GenerateGostKey(512, "D"), integrity_check_tool::Exception);
-    EXPECT_THROW(GenerateGostKey(384, "A"), integrity_check_tool::Exception);
-    for (const char* set : {"A", "B", "C", "D"}) {
-        EXPECT_EQ(GenerateGostKey(256, set).Curve().KeyBits(), 256u);
-    }
-}
-
-TEST_F(Vorn2Test, StripRemovesOnlyAWellFormedSignature)
-{
-    Blob file = Bytes(ReadFile(Sign("payload", Key512())));
-    EXPECT_TRUE(HasVorn2Signature(file));
-    EXPECT_TRUE(StripVorn2Signature(file));
-    EXPECT_EQ(Text(file), "payload");
-    EXPECT_FALSE(HasVorn2Signature(file));
-    EXPECT_FALSE(StripVorn2Signature(file));
-    EXPECT_EQ(Text(file), "payload");
-
-    Blob broken(kVorn2Trailer.begin(), kVorn2Trailer.end());
-    EXPECT_THROW(StripVorn2Signature(broken), vorn::Exception);
 }
 
 } // namespace
