@@ -1,0 +1,358 @@
+#include "support/pki.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <lum/format.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+// The signatures are verified by the checker in the end-to-end tests; here
+// stock openssl reads what the tool writes, the tool keeps or replaces what
+// a file already carries, and every refusal changes nothing.
+
+namespace integrity_check_tool::test {
+namespace {
+
+using Arguments = std::vector<std::string>;
+using ::testing::HasSubstr;
+
+// CR LF pairs catch a signature over canonicalised text instead of the bytes.
+const std::string kContent =
+    "<?xml version=\"1.0\"?>\r\n<manifest>\n  <file path=\"bin/agent\"/>\r\n</manifest>\n";
+const std::string kVorn2Trailer("\x00VORN2SG", 8);
+
+ProcessResult RunSign(const Arguments& arguments)
+{
+    return RunProcess(ICT_SIGN_PATH, arguments);
+}
+
+ProcessResult RunOpenSsl(Arguments arguments)
+{
+    arguments.insert(arguments.begin(), "openssl");
+    return RunHostProcess(arguments);
+}
+
+/// A committed demo file, e.g. Demo("regular/leaf.pem").
+std::string Demo(const std::string& relative)
+{
+    return std::string(ICT_DEMO_PKI_DIR) + "/" + relative;
+}
+
+Arguments Concat(Arguments front, const Arguments& back)
+{
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
+}
+
+/// The serial number of a certificate, big-endian.
+Blob SerialOf(const std::string& certificate)
+{
+    const auto parsed = pki::Certificate::FromPem(ReadFile(certificate));
+    const ASN1_INTEGER* serial = X509_get0_serialNumber(parsed.get());
+    return Blob(serial->data, serial->data + serial->length);
+}
+
+class SignToolTest : public ::testing::Test {
+protected:
+    SignToolTest() { WriteFile(input_, kContent); }
+
+    static Arguments Lum(const std::string& type = "lum")
+    {
+        return {"--type",  type,
+                "--key",   Demo("regular/leaf.key"),
+                "--cert",  Demo("regular/leaf.pem"),
+                "--chain", Demo("regular/inter.pem")};
+    }
+    static Arguments Vorn2(const std::string& key = "regular/gost256.key")
+    {
+        return {"--type", "vorn2", "--key", Demo(key)};
+    }
+
+    /// Signs the input with `arguments`.
+    ProcessResult Sign(const Arguments& arguments) const
+    {
+        return RunSign(Concat(arguments, {input_.string()}));
+    }
+
+    /// Makes a CRL of the demo root `root` (path without extension).
+    static ProcessResult MakeCrl(const std::string& root, const Path& output,
+                                 const Arguments& extra = {})
+    {
+        return RunSign(Concat({"--make-crl", "--ca-cert", Demo(root + ".pem"), "--ca-key",
+                               Demo(root + ".key"), "--output", output.string()},
+                              extra));
+    }
+
+    /// Expects `file` to be the content, a CMS signature and a trailer giving
+    /// its length (read without the tool's layout code), and stock openssl
+    /// to verify the signature under the regular root; openssl's dump of it.
+    std::string VerifiedCms(const Path& file) const
+    {
+        const std::string bytes = ReadFile(file);
+        const std::size_t length = bytes.size() - std::min(bytes.size(), kContent.size() + 12);
+        std::string trailer;
+        for (const int shift : {24, 16, 8, 0}) {
+            trailer += static_cast<char>(length >> shift);
+        }
+        if (!bytes.starts_with(kContent) ||
+            !bytes.ends_with(trailer + std::string("\0LUMSIG\1", 8))) {
+            ADD_FAILURE() << "not the content with a lum signature: " << file;
+            return {};
+        }
+        const std::string der = (scratch_ / "signature.der").string();
+        WriteFile(der, bytes.substr(kContent.size(), length));
+        WriteFile(scratch_ / "content", kContent);
+        const ProcessResult verified =
+            RunOpenSsl({"cms", "-verify", "-binary", "-inform", "DER", "-in", der, "-content",
+                        (scratch_ / "content").string(), "-CAfile", Demo("regular/root.pem"),
+                        "-purpose", "any", "-out", "/dev/null"});
+        EXPECT_EQ(verified.exitStatus, 0) << verified.err;
+        return RunOpenSsl({"cms", "-cmsout", "-print", "-inform", "DER", "-in", der}).out;
+    }
+
+    /// Expects the input to be the content and one vorn2 record of `version`.
+    void ExpectVorn2(char version) const
+    {
+        const std::string file = ReadFile(input_);
+        // version, key id, s || r of 2 * 32 or 2 * 64 bytes, length
+        const std::size_t length = 1 + 8 + (version == '\x01' ? 64 : 128) + 4;
+        ASSERT_EQ(file.size(), kContent.size() + length + kVorn2Trailer.size());
+        EXPECT_TRUE(file.starts_with(kContent));
+        EXPECT_EQ(file[kContent.size()], version);
+        EXPECT_TRUE(
+            file.ends_with(std::string(3, '\0') + static_cast<char>(length) + kVorn2Trailer));
+    }
+
+    TempDir dir_;     ///< what the tool sees
+    TempDir scratch_; ///< openssl's files
+    Path input_ = dir_ / "manifest.xml";
+};
+
+TEST_F(SignToolTest, LumSignatureIsDetachedCmsThatOpensslVerifies)
+{
+    const Path copy = dir_ / "sub" / "signed copy.xml";
+    boost::filesystem::create_directory(dir_ / "sub");
+    const std::string oid = crypto::lum::FileNameAttributeOid();
+    const struct {
+        Arguments arguments;
+        Path output;
+        Arguments present;
+        std::string absent;
+    } cases[] = {
+        {Lum(),
+         input_,
+         {"eContent: <ABSENT>", "sha256", "CN=Integrity Demo Regular Intermediate"},
+         oid},
+        {Concat(Lum(), {"--digest", "sha512"}), input_, {"sha512"}, "sha256"},
+        {Lum("lum-with-filename"), input_, {oid, "BMPSTRING:manifest.xml"}, "sha512"},
+        {Concat(Lum("lum-with-filename"), {"--output", copy.string()}),
+         copy,
+         {oid, "BMPSTRING:signed copy.xml"},
+         "sha512"},
+    };
+    for (const auto& signing : cases) {
+        SCOPED_TRACE(signing.present.back());
+        WriteFile(input_, kContent);
+        const ProcessResult result = Sign(signing.arguments);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, "SUCCEEDED\n");
+        const std::string dump = VerifiedCms(signing.output);
+        for (const std::string& text : signing.present) {
+            EXPECT_THAT(dump, HasSubstr(text));
+        }
+        EXPECT_THAT(dump, ::testing::Not(HasSubstr(signing.absent)));
+    }
+    EXPECT_EQ(ReadFile(input_), kContent) << "--output must leave FILE alone";
+}
+
+// Starting with a key of its own, private to its owner; that openssl reads
+// the keys is checked with the key code itself.
+TEST_F(SignToolTest, ReplaceSwapsTheOneSignatureForAnyOther)
+{
+    const Path key = scratch_ / "new.key";
+    ASSERT_EQ(RunSign({"--gen-key", "gost256", "--paramset", "D", "--output", key.string(),
+                       "--pubout", (scratch_ / "new.pub.pem").string()})
+                  .exitStatus,
+              0);
+    EXPECT_EQ(boost::filesystem::status(key).permissions(),
+              boost::filesystem::owner_read | boost::filesystem::owner_write);
+    ASSERT_EQ(Sign({"--type", "vorn2", "--key", key.string()}).exitStatus, 0);
+    ExpectVorn2('\x01');
+    const std::string once = ReadFile(input_);
+    ASSERT_EQ(Sign({"--type", "vorn2", "--key", key.string(), "--replace"}).exitStatus, 0);
+    const std::string twice = ReadFile(input_);
+    EXPECT_EQ(twice.substr(0, kContent.size() + 9), once.substr(0, kContent.size() + 9))
+        << "key id";
+    EXPECT_NE(twice, once) << "a new random nonce";
+
+    for (const Arguments& step :
+         {Lum(), Vorn2("regular/gost512.key"), Lum("lum-with-filename"), Lum()}) {
+        ASSERT_EQ(Sign(Concat(step, {"--replace"})).exitStatus, 0) << step[1];
+    }
+    VerifiedCms(input_);
+    ASSERT_EQ(Sign(Concat(Vorn2("regular/gost512.key"), {"--replace"})).exitStatus, 0);
+    ExpectVorn2('\x02');
+}
+
+TEST_F(SignToolTest, CrlListsTheSerialsAndTheContainerFilesEachUnderItsRoot)
+{
+    const std::string crl = (dir_ / "crl.pem").string();
+    ASSERT_EQ(
+        MakeCrl("regular/root", crl, {"--revoke", "serial=0B0C", "--revoke", "0x0a", "--days", "7"})
+            .exitStatus,
+        0);
+    const ProcessResult verified =
+        RunOpenSsl({"crl", "-in", crl, "-CAfile", Demo("regular/root.pem"), "-noout", "-text"});
+    EXPECT_THAT(verified.err + verified.out, HasSubstr("verify OK"));
+    for (const std::string text : {"Version 2 (0x1)", "Serial Number: 0B0C", "Serial Number: 0A"}) {
+        EXPECT_THAT(verified.out, HasSubstr(text));
+    }
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(crl.c_str(), "r"), &BIO_free);
+    const std::unique_ptr<X509_CRL, decltype(&X509_CRL_free)> parsed(
+        PEM_read_bio_X509_CRL(bio.get(), nullptr, nullptr, nullptr), &X509_CRL_free);
+    ASSERT_TRUE(parsed);
+    int days = 0;
+    int seconds = 0;
+    ASSERT_EQ(ASN1_TIME_diff(&days, &seconds, X509_CRL_get0_lastUpdate(parsed.get()),
+                             X509_CRL_get0_nextUpdate(parsed.get())),
+              1);
+    EXPECT_EQ(days * 86400 + seconds, 7 * 86400);
+
+    // The container takes DER roots, and keeps the order of the CRLs given.
+    ASSERT_EQ(MakeCrl("alternative/root", dir_ / "first.pem").exitStatus, 0);
+    ASSERT_EQ(MakeCrl("alternative/root2", dir_ / "second.pem", {"--revoke", "01"}).exitStatus, 0);
+    const Path container = dir_ / "lumcrl.rdb";
+    const ProcessResult contained =
+        RunSign({"--make-container", "--root", Demo("alternative/root.pem"), "--root",
+                 Demo("alternative/root2.der"), "--output", container.string(),
+                 (dir_ / "second.pem").string(), (dir_ / "first.pem").string()});
+    ASSERT_EQ(contained.exitStatus, 0) << contained.err;
+    const std::string text = ReadFile(container);
+    const Blob bytes(text.begin(), text.end());
+    const auto databases = crypto::lum::ParseContainer(bytes);
+    ASSERT_TRUE(databases);
+    ASSERT_EQ(databases->size(), 2u);
+    const auto& secondId = (*databases)[0].hierarchyId;
+    EXPECT_EQ(Blob(secondId.begin(), secondId.end()), SerialOf(Demo("alternative/root2.pem")));
+    const auto& firstId = (*databases)[1].hierarchyId;
+    EXPECT_EQ(Blob(firstId.begin(), firstId.end()), SerialOf(Demo("alternative/root.pem")));
+}
+
+// Every refusal names its reason, fails, and leaves the file and the
+// directory as they were.
+TEST_F(SignToolTest, RefusalsNameTheProblemAndChangeNothing)
+{
+    // Files already signed, well or badly.
+    ASSERT_EQ(Sign(Lum()).exitStatus, 0);
+    const std::string lumSigned = ReadFile(input_);
+    WriteFile(input_, kContent);
+    ASSERT_EQ(Sign(Vorn2()).exitStatus, 0);
+    const std::string vorn2Signed = ReadFile(input_);
+    // The 77-byte record of a 256-bit key ends in its length, 00 00 00 4D.
+    std::string unknownVersion = vorn2Signed;
+    unknownVersion[vorn2Signed.size() - 8 - 77] = '\x07';
+    std::string wrongLength = vorn2Signed;
+    wrongLength[vorn2Signed.size() - 9] = '\x4E';
+    const std::string vorn2TrailerOnly = kContent + kVorn2Trailer;
+    const std::string lumTooLong = kContent + std::string("\x7F\xFF\xFF\xFF\x00LUMSIG\x01", 12);
+    const std::string lumNotCms =
+        kContent + "not a CMS structure" + std::string("\x00\x00\x00\x13\x00LUMSIG\x01", 12);
+
+    // CRLs for containers of the regular root: a second one and another root's.
+    const auto crl = [this](const char* name) { return (scratch_ / name).string(); };
+    ASSERT_EQ(MakeCrl("regular/root", crl("regular.pem")).exitStatus, 0);
+    ASSERT_EQ(MakeCrl("regular/root", crl("again.pem")).exitStatus, 0);
+    ASSERT_EQ(MakeCrl("alternative/root", crl("alternative.pem")).exitStatus, 0);
+    const Arguments container = {"--make-container", "--root", Demo("regular/root.pem"), "--output",
+                                 (dir_ / "lumcrl.rdb").string()};
+
+    const std::string garbageKey = (dir_ / "garbage.key").string();
+    WriteFile(garbageKey, "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+    const std::string file = input_.string();
+    const std::string fresh = (dir_ / "new").string();
+    const std::string missing = (dir_ / "missing.xml").string();
+    const std::string key = Demo("regular/leaf.key");
+    const std::string cert = Demo("regular/leaf.pem");
+    const Arguments lum = {"--type", "lum", "--key", key, "--cert", cert};
+    const Arguments makeCrl = {"--make-crl", "--ca-cert", Demo("regular/root.pem"), "--output",
+                               fresh};
+    const Arguments replace = {"--replace", file};
+    const struct {
+        std::string message;
+        Arguments arguments;
+        std::string file = kContent; ///< what the file to sign holds
+    } cases[] = {
+        {"Nothing to do", {}},
+        {"Give exactly one FILE", lum},
+        {"Option --cert is required with --type", {"--type", "lum", "--key", key, file}},
+        {"Unknown signature type: rsa", {"--type", "rsa", "--key", key, file}},
+        {"Unknown digest: md5", Concat(lum, {"--digest", "md5", file})},
+        {"Give only one of", {"--type", "lum", "--make-crl"}},
+        {"Option --revoke can't be used with --type", Concat(lum, {"--revoke", "01", file})},
+        {"Option --cert can't be used with --type vorn2",
+         {"--type", "vorn2", "--key", key, "--cert", cert, file}},
+        // Keys and certificates that do not fit.
+        {"does not match certificate",
+         {"--type", "lum", "--key", Demo("alternative/leaf.key"), "--cert", cert, file}},
+        {"lacks the codeSigning extended key usage",
+         {"--type", "lum", "--key", Demo("regular/inter.key"), "--cert", Demo("regular/inter.pem"),
+          file}},
+        {"Can't read private key", {"--type", "lum", "--key", garbageKey, "--cert", cert, file}},
+        {"Can't read private key from", {"--type", "vorn2", "--key", key, file}},
+        {"Invalid GOST private key",
+         {"--type", "vorn2", "--key", Demo("regular/gost256.pub.pem"), file}},
+        // Inputs that are no regular file.
+        {"missing.xml is not a regular file", Concat(lum, {"--chain", missing, file})},
+        {"missing.xml is not a regular file", Concat(lum, {"--output", fresh, missing})},
+        {"is not a regular file", Concat(lum, {"--output", fresh, dir_.path().string()})},
+        // Signatures already there: kept unless well formed and replaced.
+        {"already has a lum signature; use --replace", Concat(Lum(), {file}), lumSigned},
+        {"already has a lum signature", Concat(Vorn2(), {file}), lumSigned},
+        {"already has a vorn2 signature; use --replace",
+         Concat(Vorn2("regular/gost512.key"), {file}), vorn2Signed},
+        {"already has a vorn2 signature", Concat(Lum(), {file}), vorn2TrailerOnly},
+        {"ends in a malformed vorn2 signature", Concat(Vorn2(), replace), unknownVersion},
+        {"ends in a malformed vorn2 signature", Concat(Vorn2(), replace), wrongLength},
+        {"ends in a malformed vorn2 signature", Concat(Lum(), replace), vorn2TrailerOnly},
+        {"ends in a malformed lum signature", Concat(Lum(), replace), lumTooLong},
+        {"ends in a malformed lum signature", Concat(Lum(), replace), lumNotCms},
+        // CRLs and containers.
+        {"Invalid number of days: 0",
+         Concat(makeCrl, {"--ca-key", Demo("regular/root.key"), "--days", "0"})},
+        {"Invalid serial number: 12xy",
+         Concat(makeCrl, {"--ca-key", Demo("regular/root.key"), "--revoke", "12xy"})},
+        {"does not match certificate", Concat(makeCrl, {"--ca-key", Demo("alternative/root.key")})},
+        {"Give at least one CRL", {"--make-container", "--root", cert, "--output", fresh}},
+        {"CRL " + crl("alternative.pem") + " is not issued and signed",
+         Concat(container, {crl("regular.pem"), crl("alternative.pem")})},
+        {"are both for root", Concat(container, {crl("regular.pem"), crl("again.pem")})},
+        // Key generation never overwrites.
+        {"Unknown key type: rsa", {"--gen-key", "rsa", "--output", fresh}},
+        {"Unknown GOST parameter set D",
+         {"--gen-key", "gost512", "--paramset", "D", "--output", fresh}},
+        {"manifest.xml already exists", {"--gen-key", "gost256", "--output", file}},
+        {"--pubout must name another file",
+         {"--gen-key", "gost256", "--output", fresh, "--pubout", fresh}},
+        {"--gen-key takes no FILE", {"--gen-key", "gost256", "--output", fresh, file}},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.message);
+        WriteFile(input_, refused.file);
+        const ProcessResult result = RunSign(refused.arguments);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_THAT(result.err, HasSubstr(refused.message));
+        EXPECT_TRUE(result.err.ends_with("FAILED\n")) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(ReadFile(input_), refused.file);
+        EXPECT_EQ(std::distance(boost::filesystem::directory_iterator(dir_.path()), {}), 2)
+            << "only the file and the garbage key";
+    }
+}
+
+} // namespace
+} // namespace integrity_check_tool::test
