@@ -207,6 +207,13 @@ TEST_F(SignToolTest, CrlListsTheSerialsAndTheContainerFilesEachUnderItsRoot)
                              X509_CRL_get0_nextUpdate(parsed.get())),
               1);
     EXPECT_EQ(days * 86400 + seconds, 7 * 86400);
+    // Due within 30 days: packed, with a warning.
+    const std::string soon = (dir_ / "soon.rdb").string();
+    const ProcessResult warned =
+        RunSign({"--make-container", "--root", Demo("regular/root.pem"), "--output", soon, crl});
+    EXPECT_EQ(warned.exitStatus, 0) << warned.err;
+    EXPECT_THAT(warned.err, HasSubstr("Warning: CRL " + crl + " is due for its next update on "));
+    EXPECT_TRUE(boost::filesystem::exists(soon));
 
     // The container takes DER roots, and keeps the order of the CRLs given.
     ASSERT_EQ(MakeCrl("alternative/root", dir_ / "first.pem").exitStatus, 0);
@@ -217,6 +224,7 @@ TEST_F(SignToolTest, CrlListsTheSerialsAndTheContainerFilesEachUnderItsRoot)
                  Demo("alternative/root2.der"), "--output", container.string(),
                  (dir_ / "second.pem").string(), (dir_ / "first.pem").string()});
     ASSERT_EQ(contained.exitStatus, 0) << contained.err;
+    EXPECT_EQ(contained.err, "") << "no warning for the default 30 days";
     const std::string text = ReadFile(container);
     const Blob bytes(text.begin(), text.end());
     const auto databases = crypto::lum::ParseContainer(bytes);
@@ -295,6 +303,15 @@ TEST_F(SignToolTest, RefusalsNameTheProblemAndChangeNothing)
     ASSERT_EQ(MakeCrl("alternative/root", crl("alternative.pem")).exitStatus, 0);
     const Arguments container = {"--make-container", "--root", Demo("regular/root.pem"), "--output",
                                  (dir_ / "lumcrl.rdb").string()};
+    // CRLs the checker refuses: out of force, or signed with SHA-1.
+    const auto dated = [&](const char* name, int thisUpdate, std::optional<int> nextUpdate,
+                           const char* digest = "SHA256") {
+        const Blob der = pki::MakeCrl(pki::Certificate::FromPem(ReadFile(Demo("regular/root.pem"))),
+                                      pki::Key::FromPem(ReadFile(Demo("regular/root.key"))), {},
+                                      {thisUpdate, nextUpdate, digest});
+        WriteFile(scratch_ / name, std::string(der.begin(), der.end()));
+        return Concat(container, {crl(name)});
+    };
 
     const std::string garbageKey = (dir_ / "garbage.key").string();
     WriteFile(garbageKey, "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
@@ -356,6 +373,14 @@ TEST_F(SignToolTest, RefusalsNameTheProblemAndChangeNothing)
         {"CRL " + crl("alternative.pem") + " is not issued and signed",
          Concat(container, {crl("regular.pem"), crl("alternative.pem")})},
         {"are both for root", Concat(container, {crl("regular.pem"), crl("again.pem")})},
+        {"CRL " + crl("stale.der") + " is out of date: its next update was due ",
+         dated("stale.der", -40, -10)},
+        {"CRL " + crl("future.der") + " is not yet valid: it is dated ",
+         dated("future.der", 2, 30)},
+        {"CRL " + crl("sha1.der") + " is signed with ecdsa-with-SHA1, which the checker refuses",
+         dated("sha1.der", -1, 30, "SHA1")},
+        {"CRL " + crl("endless.der") + " has no next update date",
+         dated("endless.der", -1, std::nullopt)},
         // Key generation never overwrites.
         {"Unknown key type: rsa", {"--gen-key", "rsa", "--output", fresh}},
         {"Unknown GOST parameter set D",
