@@ -1,5 +1,8 @@
 #include "sign/vorn2_signer.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <openssl/crypto.h>
 
 #include "exception.h"
@@ -27,11 +30,15 @@ vorn::GostPrivateKey LoadKey(const Path& path)
 {
     Blob pem = ReadCredentialFile(path);
     const WipedOnExit wiped(pem);
+    static constexpr std::string_view kEncrypted = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
+    if (std::search(pem.begin(), pem.end(), kEncrypted.begin(), kEncrypted.end()) != pem.end()) {
+        ICT_THROW(messages::kGostKeyEncrypted, path.string());
+    }
     try {
         return vorn::LoadGostPrivateKey({reinterpret_cast<const char*>(pem.data()), pem.size()});
     } catch (const Exception& error) {
         // The loader only sees bytes: name the file.
-        ICT_THROW(messages::kCantReadKey, path.string(), error.GetDescription());
+        ICT_THROW(messages::kCantRead, "private key", path.string(), error.GetDescription());
     }
 }
 
