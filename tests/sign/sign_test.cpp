@@ -145,7 +145,7 @@ TEST_F(SignToolTest, LumSignatureIsDetachedCmsThatOpensslVerifies)
         WriteFile(input_, kContent);
         const ProcessResult result = Sign(signing.arguments);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
-        EXPECT_EQ(result.out, "SUCCEEDED\n");
+        EXPECT_EQ(result.out, std::string(kVerifiedRegular) + "\nSUCCEEDED\n");
         const std::string dump = VerifiedCms(signing.output);
         for (const std::string& text : signing.present) {
             EXPECT_THAT(dump, HasSubstr(text));
@@ -215,14 +215,15 @@ TEST_F(SignToolTest, CrlListsTheSerialsAndTheContainerFilesEachUnderItsRoot)
     EXPECT_THAT(warned.err, HasSubstr("Warning: CRL " + crl + " is due for its next update on "));
     EXPECT_TRUE(boost::filesystem::exists(soon));
 
-    // The container takes DER roots, and keeps the order of the CRLs given.
+    // The container takes DER roots, keeps the order of the CRLs given, and
+    // needs none for a TSA root.
     ASSERT_EQ(MakeCrl("alternative/root", dir_ / "first.pem").exitStatus, 0);
     ASSERT_EQ(MakeCrl("alternative/root2", dir_ / "second.pem", {"--revoke", "01"}).exitStatus, 0);
     const Path container = dir_ / "lumcrl.rdb";
-    const ProcessResult contained =
-        RunSign({"--make-container", "--root", Demo("alternative/root.pem"), "--root",
-                 Demo("alternative/root2.der"), "--output", container.string(),
-                 (dir_ / "second.pem").string(), (dir_ / "first.pem").string()});
+    const ProcessResult contained = RunSign(
+        {"--make-container", "--root", Demo("alternative/root.pem"), "--root",
+         Demo("alternative/root2.der"), "--root", Demo("alternative/tsa-root.pem"), "--output",
+         container.string(), (dir_ / "second.pem").string(), (dir_ / "first.pem").string()});
     ASSERT_EQ(contained.exitStatus, 0) << contained.err;
     EXPECT_EQ(contained.err, "") << "no warning for the default 30 days";
     const std::string text = ReadFile(container);
@@ -234,6 +235,68 @@ TEST_F(SignToolTest, CrlListsTheSerialsAndTheContainerFilesEachUnderItsRoot)
     EXPECT_EQ(Blob(secondId.begin(), secondId.end()), SerialOf(Demo("alternative/root2.pem")));
     const auto& firstId = (*databases)[1].hierarchyId;
     EXPECT_EQ(Blob(firstId.begin(), firstId.end()), SerialOf(Demo("alternative/root.pem")));
+}
+
+// What a signature verified under is said; a passphrase comes from a file;
+// --debug trades the one line for the full diagnostic.
+TEST_F(SignToolTest, SigningSaysWhichRootsTheSignatureVerifiesUnder)
+{
+    const pki::Hierarchy own = pki::Hierarchy::Make("Own", 800);
+    const auto write = [this](const char* name, const std::string& text) {
+        WriteFile(scratch_ / name, text);
+        return (scratch_ / name).string();
+    };
+    const std::string ownRoot = write("own-root.pem", own.root.ToPem());
+    const std::string encryptedKey = (scratch_ / "encrypted.key").string();
+    ASSERT_EQ(RunOpenSsl({"pkey", "-in", Demo("regular/leaf.key"), "-aes256", "-passout",
+                          "pass:right horse", "-out", encryptedKey})
+                  .exitStatus,
+              0);
+    const struct {
+        Arguments arguments;
+        std::string verified;
+    } cases[] = {
+        {{"--type", "lum", "--key", encryptedKey, "--cert", Demo("regular/leaf.pem"), "--chain",
+          Demo("regular/inter.pem"), "--pass-file", write("pass", "right horse\r\nnext line\n")},
+         kVerifiedRegular},
+        {{"--type", "lum-with-filename", "--key", Demo("alternative/leaf.key"), "--cert",
+          Demo("alternative/leaf.pem"), "--chain", Demo("alternative/inter.pem")},
+         "Verified: chains to the compiled-in alternative roots (integrity_tester)"},
+        {{"--type", "lum", "--key", write("own.key", own.leafKey.ToPem()), "--cert",
+          write("own.pem", own.leaf.ToPem()), "--chain",
+          write("own-inter.pem", own.intermediate.ToPem()), "--root", Demo("regular/root.pem"),
+          "--root", ownRoot},
+         "Verified: chains to the root in " + ownRoot},
+    };
+    for (const auto& signing : cases) {
+        SCOPED_TRACE(signing.verified);
+        WriteFile(input_, kContent);
+        const ProcessResult result = Sign(signing.arguments);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, signing.verified + "\nSUCCEEDED\n");
+        EXPECT_NE(ReadFile(input_), kContent);
+    }
+
+    const ProcessResult bogus = RunSign({"--bogus"});
+    EXPECT_EQ(
+        bogus.err,
+        "integrity_sign: unrecognised option '--bogus'\nTry 'integrity_sign --help'.\nFAILED\n");
+    const ProcessResult debug = RunSign({"--bogus", "--debug"});
+    EXPECT_THAT(debug.err, HasSubstr("Throw in function"));
+    EXPECT_THAT(debug.err, HasSubstr("unrecognised option '--bogus'"));
+    EXPECT_EQ(debug.exitStatus, 1);
+
+    // A key no build trusts signs, with a warning naming where to list it.
+    ASSERT_EQ(
+        RunSign({"--gen-key", "gost512", "--output", (scratch_ / "gost.key").string()}).exitStatus,
+        0);
+    WriteFile(input_, kContent);
+    const ProcessResult untrusted =
+        Sign({"--type", "vorn2", "--key", (scratch_ / "gost.key").string()});
+    EXPECT_EQ(untrusted.exitStatus, 0);
+    EXPECT_THAT(untrusted.err, HasSubstr("WARNING: "));
+    EXPECT_THAT(untrusted.err, HasSubstr("ICT_GOST_REGULAR_KEYS or ICT_GOST_ALTERNATIVE_KEYS"));
+    EXPECT_EQ(Sign(Concat(Vorn2(), {"--replace"})).err, "") << "a compiled-in key";
 }
 
 // Every refusal names its reason, fails, and leaves the file and the
@@ -313,6 +376,46 @@ TEST_F(SignToolTest, RefusalsNameTheProblemAndChangeNothing)
         return Concat(container, {crl(name)});
     };
 
+    // Signatures the checker would refuse: a leaf out of its validity, a
+    // hierarchy of its own, an encrypted key without its passphrase.
+    const auto write = [this](const char* name, const std::string& text) {
+        WriteFile(scratch_ / name, text);
+        return (scratch_ / name).string();
+    };
+    const pki::Key interKey = pki::Key::FromPem(ReadFile(Demo("regular/inter.key")));
+    const pki::Certificate inter = pki::Certificate::FromPem(ReadFile(Demo("regular/inter.pem")));
+    const auto dodgyLeaf = [&](const char* name, int notBefore, int notAfter) {
+        pki::CertificateOptions options = pki::LeafOptions(name, 900 + notBefore);
+        options.notBeforeDays = notBefore;
+        options.notAfterDays = notAfter;
+        const pki::Key leafKey = pki::Key::Generate();
+        return Arguments{"--type",
+                         "lum",
+                         "--key",
+                         write(name, leafKey.ToPem()),
+                         "--cert",
+                         write((std::string(name) + ".pem").c_str(),
+                               pki::IssueCertificate(options, leafKey, &inter, interKey).ToPem()),
+                         "--chain",
+                         Demo("regular/inter.pem"),
+                         input_.string()};
+    };
+    const pki::Hierarchy own = pki::Hierarchy::Make("Own", 700);
+    const Arguments ownLeaf = {"--type",  "lum",
+                               "--key",   write("own.key", own.leafKey.ToPem()),
+                               "--cert",  write("own.pem", own.leaf.ToPem()),
+                               "--chain", write("own-inter.pem", own.intermediate.ToPem())};
+    const std::string encryptedKey = (scratch_ / "encrypted.key").string();
+    ASSERT_EQ(RunOpenSsl({"pkey", "-in", Demo("regular/leaf.key"), "-aes256", "-passout",
+                          "pass:right horse", "-out", encryptedKey})
+                  .exitStatus,
+              0);
+    const Arguments encrypted = {"--type",       "lum",
+                                 "--key",        encryptedKey,
+                                 "--cert",       Demo("regular/leaf.pem"),
+                                 "--chain",      Demo("regular/inter.pem"),
+                                 input_.string()};
+
     const std::string garbageKey = (dir_ / "garbage.key").string();
     WriteFile(garbageKey, "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
     const std::string file = input_.string();
@@ -338,6 +441,23 @@ TEST_F(SignToolTest, RefusalsNameTheProblemAndChangeNothing)
         {"Option --revoke can't be used with --type", Concat(lum, {"--revoke", "01", file})},
         {"Option --cert can't be used with --type vorn2",
          {"--type", "vorn2", "--key", key, "--cert", cert, file}},
+        {"unrecognised option '--bogus'", Concat(Lum(), {"--bogus", file})},
+        // Signatures that would not verify.
+        {"Refusing to sign " + file +
+             ": the signature would not verify: IncompleteChain (no chain from the leaf "
+             "\"CN=Integrity "
+             "Demo Regular Code Signing,O=Integrity Demo\" to a compiled-in root; pass its "
+             "intermediates with --chain",
+         Concat(lum, {file})},
+        {"would not verify: IncompleteChain",
+         Concat(lum, {"--chain", Demo("alternative/inter.pem"), file})},
+        {"would not verify: Expired (the leaf \"CN=Expired", dodgyLeaf("Expired", -30, -1)},
+        {"would not verify: Expired (the leaf \"CN=Future", dodgyLeaf("Future", 2, 30)},
+        {"would not verify: IncompleteChain", Concat(ownLeaf, {file})},
+        {"to a root given with --root",
+         Concat(ownLeaf, {"--root", Demo("regular/root.pem"), file})},
+        {"wrong passphrase", Concat(encrypted, {"--pass-file", write("wrong", "wrong horse\n")})},
+        {"no terminal to ask for its passphrase", encrypted},
         // Keys and certificates that do not fit.
         {"does not match certificate",
          {"--type", "lum", "--key", Demo("alternative/leaf.key"), "--cert", cert, file}},
@@ -369,6 +489,10 @@ TEST_F(SignToolTest, RefusalsNameTheProblemAndChangeNothing)
         {"Invalid serial number: 12xy",
          Concat(makeCrl, {"--ca-key", Demo("regular/root.key"), "--revoke", "12xy"})},
         {"does not match certificate", Concat(makeCrl, {"--ca-key", Demo("alternative/root.key")})},
+        {"it is not a CA that may sign CRLs",
+         {"--make-crl", "--ca-cert", cert, "--ca-key", key, "--output", fresh}},
+        {"Root " + Demo("alternative/root.pem") + " (\"CN=Integrity Demo Alternative Root",
+         Concat(container, {"--root", Demo("alternative/root.pem"), crl("regular.pem")})},
         {"Give at least one CRL", {"--make-container", "--root", cert, "--output", fresh}},
         {"CRL " + crl("alternative.pem") + " is not issued and signed",
          Concat(container, {crl("regular.pem"), crl("alternative.pem")})},
@@ -396,7 +520,7 @@ TEST_F(SignToolTest, RefusalsNameTheProblemAndChangeNothing)
         const ProcessResult result = RunSign(refused.arguments);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_THAT(result.err, HasSubstr(refused.message));
-        EXPECT_TRUE(result.err.ends_with("FAILED\n")) << result.err;
+        EXPECT_TRUE(IsOneLineFailure(result.err)) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(ReadFile(input_), refused.file);
         EXPECT_EQ(std::distance(boost::filesystem::directory_iterator(dir_.path()), {}), 2)
