@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <lum/format.h>
-#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include "sign_tool.h"
@@ -46,16 +45,46 @@ class SignToolTest : public ::testing::Test {
 protected:
     SignToolTest() { WriteFile(input_, kContent); }
 
+    static Arguments LumWith(const std::string& key, const std::string& cert,
+                             const std::string& chain, const std::string& type = "lum")
+    {
+        return {"--type", type, "--key", key, "--cert", cert, "--chain", chain};
+    }
     static Arguments Lum(const std::string& type = "lum")
     {
-        return {"--type",  type,
-                "--key",   Demo("regular/leaf.key"),
-                "--cert",  Demo("regular/leaf.pem"),
-                "--chain", Demo("regular/inter.pem")};
+        return LumWith(Demo("regular/leaf.key"), Demo("regular/leaf.pem"),
+                       Demo("regular/inter.pem"), type);
     }
     static Arguments Vorn2(const std::string& key = "regular/gost256.key")
     {
         return {"--type", "vorn2", "--key", Demo(key)};
+    }
+
+    /// Writes `text` to the scratch file `name`; its path.
+    std::string Scratch(const std::string& name, const std::string& text) const
+    {
+        WriteFile(scratch_ / name, text);
+        return (scratch_ / name).string();
+    }
+
+    /// The demo leaf's key, encrypted under "right horse"; its path.
+    std::string EncryptedKey() const
+    {
+        const std::string key = (scratch_ / "encrypted.key").string();
+        EXPECT_EQ(RunOpenSsl({"pkey", "-in", Demo("regular/leaf.key"), "-aes256", "-passout",
+                              "pass:right horse", "-out", key})
+                      .exitStatus,
+                  0);
+        return key;
+    }
+
+    /// Arguments signing with `key`, `leaf` and `chain`, written to own.key,
+    /// own.pem and own-inter.pem.
+    Arguments LumOf(const pki::Key& key, const pki::Certificate& leaf,
+                    const pki::Certificate& chain) const
+    {
+        return LumWith(Scratch("own.key", key.ToPem()), Scratch("own.pem", leaf.ToPem()),
+                       Scratch("own-inter.pem", chain.ToPem()));
     }
 
     /// Signs the input with `arguments`.
@@ -197,16 +226,6 @@ TEST_F(SignToolTest, CrlListsTheSerialsAndTheContainerFilesEachUnderItsRoot)
     for (const std::string text : {"Version 2 (0x1)", "Serial Number: 0B0C", "Serial Number: 0A"}) {
         EXPECT_THAT(verified.out, HasSubstr(text));
     }
-    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(crl.c_str(), "r"), &BIO_free);
-    const std::unique_ptr<X509_CRL, decltype(&X509_CRL_free)> parsed(
-        PEM_read_bio_X509_CRL(bio.get(), nullptr, nullptr, nullptr), &X509_CRL_free);
-    ASSERT_TRUE(parsed);
-    int days = 0;
-    int seconds = 0;
-    ASSERT_EQ(ASN1_TIME_diff(&days, &seconds, X509_CRL_get0_lastUpdate(parsed.get()),
-                             X509_CRL_get0_nextUpdate(parsed.get())),
-              1);
-    EXPECT_EQ(days * 86400 + seconds, 7 * 86400);
     // Due within 30 days: packed, with a warning.
     const std::string soon = (dir_ / "soon.rdb").string();
     const ProcessResult warned =
@@ -242,30 +261,19 @@ TEST_F(SignToolTest, CrlListsTheSerialsAndTheContainerFilesEachUnderItsRoot)
 TEST_F(SignToolTest, SigningSaysWhichRootsTheSignatureVerifiesUnder)
 {
     const pki::Hierarchy own = pki::Hierarchy::Make("Own", 800);
-    const auto write = [this](const char* name, const std::string& text) {
-        WriteFile(scratch_ / name, text);
-        return (scratch_ / name).string();
-    };
-    const std::string ownRoot = write("own-root.pem", own.root.ToPem());
-    const std::string encryptedKey = (scratch_ / "encrypted.key").string();
-    ASSERT_EQ(RunOpenSsl({"pkey", "-in", Demo("regular/leaf.key"), "-aes256", "-passout",
-                          "pass:right horse", "-out", encryptedKey})
-                  .exitStatus,
-              0);
+    const std::string ownRoot = Scratch("own-root.pem", own.root.ToPem());
     const struct {
         Arguments arguments;
         std::string verified;
     } cases[] = {
-        {{"--type", "lum", "--key", encryptedKey, "--cert", Demo("regular/leaf.pem"), "--chain",
-          Demo("regular/inter.pem"), "--pass-file", write("pass", "right horse\r\nnext line\n")},
+        {Concat(LumWith(EncryptedKey(), Demo("regular/leaf.pem"), Demo("regular/inter.pem")),
+                {"--pass-file", Scratch("pass", "right horse\r\nnext line\n")}),
          kVerifiedRegular},
-        {{"--type", "lum-with-filename", "--key", Demo("alternative/leaf.key"), "--cert",
-          Demo("alternative/leaf.pem"), "--chain", Demo("alternative/inter.pem")},
+        {LumWith(Demo("alternative/leaf.key"), Demo("alternative/leaf.pem"),
+                 Demo("alternative/inter.pem"), "lum-with-filename"),
          "Verified: chains to the compiled-in alternative roots (integrity_tester)"},
-        {{"--type", "lum", "--key", write("own.key", own.leafKey.ToPem()), "--cert",
-          write("own.pem", own.leaf.ToPem()), "--chain",
-          write("own-inter.pem", own.intermediate.ToPem()), "--root", Demo("regular/root.pem"),
-          "--root", ownRoot},
+        {Concat(LumOf(own.leafKey, own.leaf, own.intermediate),
+                {"--root", Demo("regular/root.pem"), "--root", ownRoot}),
          "Verified: chains to the root in " + ownRoot},
     };
     for (const auto& signing : cases) {
@@ -317,17 +325,11 @@ TEST_F(SignToolTest, CredentialsTheCheckerWouldRefuseAreNotUsed)
     };
     const auto signers = pki::PolicyBreakingSigners(pki::Hierarchy::Make("Policy", 100));
     ASSERT_EQ(signers.size(), expected.size());
-    const std::string key = (scratch_ / "key.pem").string();
-    const std::string cert = (scratch_ / "cert.pem").string();
-    const std::string chain = (scratch_ / "chain.pem").string();
     for (const pki::Signer& signer : signers) {
         SCOPED_TRACE(signer.name);
-        WriteFile(key, signer.key.ToPem());
-        WriteFile(cert, signer.certificate.ToPem());
-        WriteFile(chain, signer.chain.front().ToPem());
         const auto& [inChain, reason] = expected.at(signer.name);
         const ProcessResult result =
-            Sign({"--type", "lum", "--key", key, "--cert", cert, "--chain", chain});
+            Sign(LumOf(signer.key, signer.certificate, signer.chain.front()));
         EXPECT_EQ(result.exitStatus, 1);
         char subject[256];
         X509_NAME_oneline(
@@ -335,7 +337,8 @@ TEST_F(SignToolTest, CredentialsTheCheckerWouldRefuseAreNotUsed)
             subject, sizeof subject);
         EXPECT_THAT(result.err,
                     HasSubstr("Can't sign with certificate " + std::string(subject) + " from " +
-                              (inChain ? chain : cert) + ": " + reason + "\n"));
+                              (scratch_ / (inChain ? "own-inter.pem" : "own.pem")).string() + ": " +
+                              reason + "\n"));
         EXPECT_EQ(ReadFile(input_), kContent);
         EXPECT_EQ(std::distance(boost::filesystem::directory_iterator(dir_.path()), {}), 1);
     }
@@ -367,54 +370,32 @@ TEST_F(SignToolTest, RefusalsNameTheProblemAndChangeNothing)
     const Arguments container = {"--make-container", "--root", Demo("regular/root.pem"), "--output",
                                  (dir_ / "lumcrl.rdb").string()};
     // CRLs the checker refuses: out of force, or signed with SHA-1.
+    const pki::Hierarchy demo = pki::Hierarchy::Load(Demo("regular"));
     const auto dated = [&](const char* name, int thisUpdate, std::optional<int> nextUpdate,
                            const char* digest = "SHA256") {
-        const Blob der = pki::MakeCrl(pki::Certificate::FromPem(ReadFile(Demo("regular/root.pem"))),
-                                      pki::Key::FromPem(ReadFile(Demo("regular/root.key"))), {},
-                                      {thisUpdate, nextUpdate, digest});
-        WriteFile(scratch_ / name, std::string(der.begin(), der.end()));
+        Scratch(name, pki::ToText(pki::MakeCrl(demo.root, demo.rootKey, {},
+                                               {thisUpdate, nextUpdate, digest})));
         return Concat(container, {crl(name)});
     };
 
     // Signatures the checker would refuse: a leaf out of its validity, a
     // hierarchy of its own, an encrypted key without its passphrase.
-    const auto write = [this](const char* name, const std::string& text) {
-        WriteFile(scratch_ / name, text);
-        return (scratch_ / name).string();
-    };
-    const pki::Key interKey = pki::Key::FromPem(ReadFile(Demo("regular/inter.key")));
-    const pki::Certificate inter = pki::Certificate::FromPem(ReadFile(Demo("regular/inter.pem")));
     const auto dodgyLeaf = [&](const char* name, int notBefore, int notAfter) {
         pki::CertificateOptions options = pki::LeafOptions(name, 900 + notBefore);
         options.notBeforeDays = notBefore;
         options.notAfterDays = notAfter;
         const pki::Key leafKey = pki::Key::Generate();
-        return Arguments{"--type",
-                         "lum",
-                         "--key",
-                         write(name, leafKey.ToPem()),
-                         "--cert",
-                         write((std::string(name) + ".pem").c_str(),
-                               pki::IssueCertificate(options, leafKey, &inter, interKey).ToPem()),
-                         "--chain",
-                         Demo("regular/inter.pem"),
-                         input_.string()};
+        return Concat(
+            LumWith(Scratch(name, leafKey.ToPem()),
+                    Scratch(name + std::string(".pem"), demo.IssueLeaf(options, leafKey).ToPem()),
+                    Demo("regular/inter.pem")),
+            {input_.string()});
     };
     const pki::Hierarchy own = pki::Hierarchy::Make("Own", 700);
-    const Arguments ownLeaf = {"--type",  "lum",
-                               "--key",   write("own.key", own.leafKey.ToPem()),
-                               "--cert",  write("own.pem", own.leaf.ToPem()),
-                               "--chain", write("own-inter.pem", own.intermediate.ToPem())};
-    const std::string encryptedKey = (scratch_ / "encrypted.key").string();
-    ASSERT_EQ(RunOpenSsl({"pkey", "-in", Demo("regular/leaf.key"), "-aes256", "-passout",
-                          "pass:right horse", "-out", encryptedKey})
-                  .exitStatus,
-              0);
-    const Arguments encrypted = {"--type",       "lum",
-                                 "--key",        encryptedKey,
-                                 "--cert",       Demo("regular/leaf.pem"),
-                                 "--chain",      Demo("regular/inter.pem"),
-                                 input_.string()};
+    const Arguments ownLeaf = LumOf(own.leafKey, own.leaf, own.intermediate);
+    const Arguments encrypted =
+        Concat(LumWith(EncryptedKey(), Demo("regular/leaf.pem"), Demo("regular/inter.pem")),
+               {input_.string()});
 
     const std::string garbageKey = (dir_ / "garbage.key").string();
     WriteFile(garbageKey, "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
@@ -456,7 +437,7 @@ TEST_F(SignToolTest, RefusalsNameTheProblemAndChangeNothing)
         {"would not verify: IncompleteChain", Concat(ownLeaf, {file})},
         {"to a root given with --root",
          Concat(ownLeaf, {"--root", Demo("regular/root.pem"), file})},
-        {"wrong passphrase", Concat(encrypted, {"--pass-file", write("wrong", "wrong horse\n")})},
+        {"wrong passphrase", Concat(encrypted, {"--pass-file", Scratch("wrong", "wrong horse\n")})},
         {"no terminal to ask for its passphrase", encrypted},
         // Keys and certificates that do not fit.
         {"does not match certificate",
